@@ -6,22 +6,24 @@
 #include "db/connection_string.h"
 #include "db/db_error.h"
 #include "db/transaction.h"
+#include "support/test_database.h"
 
 using namespace otherin::db;
+using otherin::testing::TestDatabase;
 
 namespace {
 
 class DbLayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        cs_ = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("t.sqlite"));
+        cs_ = db_.connectionString();
         c_.open(cs_);
         c_.exec(
             QStringLiteral("create table t(id integer primary key, txt text, qty numeric(18,6))"));
     }
     int rows() { return c_.scalar(QStringLiteral("select count(*) from t")).toInt(); }
 
-    QTemporaryDir dir_;
+    TestDatabase db_;
     QString cs_;
     Connection c_;
 };
@@ -181,7 +183,7 @@ TEST_F(DbLayerTest, ErrorsCarryTheDatabaseMessage) {
     EXPECT_THROW(c_.exec(QStringLiteral("insert into t(id) values(1)")), DbError);
 }
 
-TEST_F(DbLayerTest, DecimalSumsStayExactOnSqlite) {
+TEST_F(DbLayerTest, DecimalSumsStayExact) {
     const QString upsert = c_.dialect().upsertAdding(
         QStringLiteral("t"), {QStringLiteral("id"), QStringLiteral("qty")}, {QStringLiteral("id")},
         {QStringLiteral("qty")});
@@ -214,6 +216,50 @@ TEST(ConnectionStringTest, AcceptsEmbeddedFormsAndNamesThemOtherwise) {
         FAIL() << "accepted an unknown form";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("sqlite:"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("postgresql://")))
+            << e.message().toStdString();
+    }
+}
+
+TEST(ConnectionStringTest, ReadsServerUrlsAndWritesThemBack) {
+    const ConnectionTarget full = parseConnectionString(
+        QStringLiteral("postgresql://clerk:p%40ss@db.example:6543/stock%20a?sslmode=disable"));
+    EXPECT_EQ(full.kind, DialectKind::PostgreSql);
+    EXPECT_EQ(full.user, QStringLiteral("clerk"));
+    EXPECT_EQ(full.password, QStringLiteral("p@ss"));
+    EXPECT_EQ(full.host, QStringLiteral("db.example"));
+    EXPECT_EQ(full.port, 6543);
+    EXPECT_EQ(full.database, QStringLiteral("stock a"));
+    EXPECT_EQ(full.options, QStringLiteral("sslmode=disable"));
+    EXPECT_FALSE(full.describe().contains(QStringLiteral("p@ss")));
+    EXPECT_EQ(parseConnectionString(full.toConnectionString()).password, QStringLiteral("p@ss"));
+
+    // no password (the password file supplies it), socket folder and port as options
+    const ConnectionTarget socket = parseConnectionString(
+        QStringLiteral("postgres://postgres@/template?host=/tmp/pg%20sock&port=5433"));
+    EXPECT_EQ(socket.user, QStringLiteral("postgres"));
+    EXPECT_TRUE(socket.password.isEmpty());
+    EXPECT_EQ(socket.host, QStringLiteral("/tmp/pg sock"));
+    EXPECT_EQ(socket.port, 5433);
+    EXPECT_EQ(socket.database, QStringLiteral("template"));
+    const ConnectionTarget again = parseConnectionString(socket.toConnectionString());
+    EXPECT_EQ(again.host, socket.host);
+    EXPECT_EQ(again.port, socket.port);
+
+    const ConnectionTarget bare = parseConnectionString(QStringLiteral("postgresql://[::1]/s"));
+    EXPECT_EQ(bare.host, QStringLiteral("::1"));
+    EXPECT_EQ(bare.port, -1);
+    EXPECT_TRUE(bare.user.isEmpty());
+
+    for (const char* wrong : {"postgresql://u:secret@host:99999/db", "postgresql://u:secret@host",
+                              "postgresql://u:secret@host/"}) {
+        try {
+            parseConnectionString(QString::fromLatin1(wrong));
+            ADD_FAILURE() << "accepted " << wrong;
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.message().contains(QStringLiteral("secret")))
+                << e.message().toStdString();
+        }
     }
 }
 
@@ -222,13 +268,11 @@ TEST(DialectTest, RowLimitsDifferByDatabase) {
               QStringLiteral("select * from t order by a limit 5"));
     EXPECT_EQ(Dialect(DialectKind::PostgreSql).limitRows(QStringLiteral("a from t"), 20000),
               QStringLiteral("select a from t limit 20000"));
-    EXPECT_EQ(Dialect(DialectKind::SqlServer).limitRows(QStringLiteral("* from t order by a"), 5),
-              QStringLiteral("select top 5 * from t order by a"));
 }
 
 TEST(TwoConnectionsTest, SecondWriterWaitsForTheFirstAndSeesItsCommit) {
-    QTemporaryDir dir;
-    const QString cs = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("shared.sqlite"));
+    TestDatabase db;
+    const QString cs = db.connectionString();
     Connection a, b;
     a.open(cs);
     b.open(cs);
@@ -243,7 +287,10 @@ TEST(TwoConnectionsTest, SecondWriterWaitsForTheFirstAndSeesItsCommit) {
     }
     b.exec(QStringLiteral("update c set n=n+1"));
     EXPECT_EQ(a.scalar(QStringLiteral("select n from c")).toInt(), 2);
-    EXPECT_EQ(a.scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
+    if (!TestDatabase::onServer()) {
+        EXPECT_EQ(a.scalar(QStringLiteral("pragma journal_mode")).toString(),
+                  QStringLiteral("wal"));
+    }
 }
 
 }  // namespace
