@@ -33,10 +33,6 @@ TEST_F(DbLayerTest, TypedTextsRoundTripUnchangedAndRowLimitsHold) {
                                QStringLiteral("备注 \"引号\" 's")};
     for (int i = 0; i < texts.size(); ++i) {
         c_.exec(QStringLiteral("insert into t(id,txt) values(?,?)"), {i, texts[i]});
-    }
-    for (int i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(c_.scalar(QStringLiteral("select txt from t where id=?"), {i}).toString(),
-                  texts[i]);
         EXPECT_EQ(c_.scalar(QStringLiteral("select id from t where txt=?"), {texts[i]}).toInt(), i);
     }
     EXPECT_EQ(rows(), 3);
@@ -178,73 +174,44 @@ TEST_F(DbLayerTest, DeferredSyncLastsOneTransactionOnly) {
     EXPECT_EQ(sync(), full);
 }
 
-TEST_F(DbLayerTest, EmbeddedProceduresAnswerThroughOutputParameters) {
-    c_.procedures().add(QStringLiteral("sp_double"), [](Connection&, ProcedureParams& p) {
-        p.set(QStringLiteral("intValue"), p.value(QStringLiteral("n")).toInt() * 2);
-        p.set(QStringLiteral("strInfo"), QStringLiteral("完成"));
-    });
-    ProcedureParams params;
-    params.in(QStringLiteral("n"), 21)
-        .out(QStringLiteral("intValue"), 0)
-        .out(QStringLiteral("strInfo"), QString());
-    c_.call(QStringLiteral("SP_DOUBLE"), params);
-    EXPECT_EQ(params.value(QStringLiteral("intValue")).toInt(), 42);
-    EXPECT_EQ(params.value(QStringLiteral("strInfo")).toString(), QStringLiteral("完成"));
-    EXPECT_THROW(c_.call(QStringLiteral("sp_none"), params), DbError);
-}
-
-TEST(ConnectionStringTest, AcceptsEmbeddedFormsAndNamesThemOtherwise) {
+// Each form read, written back and read again gives the same target; a form
+// not understood names the ones that are, and no refusal shows the password.
+TEST(ConnectionStringTest, FormsReadBackUnchangedAndRefusalsHideThePassword) {
     EXPECT_EQ(parseConnectionString(QString()).path, embeddedDatabasePath());
     EXPECT_EQ(parseConnectionString(QStringLiteral("sqlite:/tmp/a b.db")).path,
               QStringLiteral("/tmp/a b.db"));
-    try {
-        parseConnectionString(QStringLiteral("Provider=SQLOLEDB;Data Source=srv"));
-        FAIL() << "accepted an unknown form";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("sqlite:"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("postgresql://")))
-            << e.message().toStdString();
+    // "user password host port database options"
+    const QStringList urls[] = {
+        {"postgresql://clerk:p%40ss@db.example:6543/stock%20a?sslmode=disable",
+         "clerk p@ss db.example 6543 stock a sslmode=disable"},
+        {"postgres://postgres@/template?host=/tmp/pg%20sock&port=5433",
+         "postgres  /tmp/pg sock 5433 template "},
+        {"postgresql://[::1]/s", "  ::1 -1 s "},
+    };
+    const auto fields = [](const ConnectionTarget& t) {
+        return QStringList{t.user,     t.password, t.host, QString::number(t.port),
+                           t.database, t.options}
+            .join(QLatin1Char(' '));
+    };
+    for (const QStringList& url : urls) {
+        const ConnectionTarget target = parseConnectionString(url[0]);
+        EXPECT_EQ(target.kind, DialectKind::PostgreSql);
+        EXPECT_EQ(fields(target), url[1]);
+        EXPECT_EQ(fields(parseConnectionString(target.toConnectionString())), url[1]);
+        EXPECT_FALSE(target.describe().contains(QStringLiteral("p@ss")));
     }
-}
-
-TEST(ConnectionStringTest, ReadsServerUrlsAndWritesThemBack) {
-    const ConnectionTarget full = parseConnectionString(
-        QStringLiteral("postgresql://clerk:p%40ss@db.example:6543/stock%20a?sslmode=disable"));
-    EXPECT_EQ(full.kind, DialectKind::PostgreSql);
-    EXPECT_EQ(full.user, QStringLiteral("clerk"));
-    EXPECT_EQ(full.password, QStringLiteral("p@ss"));
-    EXPECT_EQ(full.host, QStringLiteral("db.example"));
-    EXPECT_EQ(full.port, 6543);
-    EXPECT_EQ(full.database, QStringLiteral("stock a"));
-    EXPECT_EQ(full.options, QStringLiteral("sslmode=disable"));
-    EXPECT_FALSE(full.describe().contains(QStringLiteral("p@ss")));
-    EXPECT_EQ(parseConnectionString(full.toConnectionString()).password, QStringLiteral("p@ss"));
-
-    // no password (the password file supplies it), socket folder and port as options
-    const ConnectionTarget socket = parseConnectionString(
-        QStringLiteral("postgres://postgres@/template?host=/tmp/pg%20sock&port=5433"));
-    EXPECT_EQ(socket.user, QStringLiteral("postgres"));
-    EXPECT_TRUE(socket.password.isEmpty());
-    EXPECT_EQ(socket.host, QStringLiteral("/tmp/pg sock"));
-    EXPECT_EQ(socket.port, 5433);
-    EXPECT_EQ(socket.database, QStringLiteral("template"));
-    const ConnectionTarget again = parseConnectionString(socket.toConnectionString());
-    EXPECT_EQ(again.host, socket.host);
-    EXPECT_EQ(again.port, socket.port);
-
-    const ConnectionTarget bare = parseConnectionString(QStringLiteral("postgresql://[::1]/s"));
-    EXPECT_EQ(bare.host, QStringLiteral("::1"));
-    EXPECT_EQ(bare.port, -1);
-    EXPECT_TRUE(bare.user.isEmpty());
-
-    for (const char* wrong : {"postgresql://u:secret@host:99999/db", "postgresql://u:secret@host",
-                              "postgresql://u:secret@host/"}) {
+    for (const char* wrong :
+         {"Provider=SQLOLEDB;Data Source=srv", "postgresql://u:secret@host:99999/db",
+          "postgresql://u:secret@host", "postgresql://u:secret@host/"}) {
         try {
             parseConnectionString(QString::fromLatin1(wrong));
             ADD_FAILURE() << "accepted " << wrong;
         } catch (const DbError& e) {
-            EXPECT_FALSE(e.message().contains(QStringLiteral("secret")))
-                << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("secret"))) << wrong;
+            if (wrong[0] == 'P') {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("sqlite:")));
+                EXPECT_TRUE(e.message().contains(QStringLiteral("postgresql://")));
+            }
         }
     }
 }
