@@ -200,9 +200,9 @@ TEST(ConnectionStringTest, FormsReadBackUnchangedAndRefusalsHideThePassword) {
         EXPECT_EQ(fields(parseConnectionString(target.toConnectionString())), url[1]);
         EXPECT_FALSE(target.describe().contains(QStringLiteral("p@ss")));
     }
-    for (const char* wrong :
-         {"Provider=SQLOLEDB;Data Source=srv", "postgresql://u:secret@host:99999/db",
-          "postgresql://u:secret@host", "postgresql://u:secret@host/"}) {
+    for (const char* wrong : {"Provider=SQLOLEDB;Data Source=srv;Password=secret;User ID=sa",
+                              "Driver=x;PWD = secret", "postgresql://u:secret@host:99999/db",
+                              "postgresql://u:secret@host", "postgresql://u:secret@host/"}) {
         try {
             parseConnectionString(QString::fromLatin1(wrong));
             ADD_FAILURE() << "accepted " << wrong;
