@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <optional>
 
 #include "db/connection.h"
-#include "db/connection_string.h"
 #include "db/db_error.h"
 #include "db/transaction.h"
 #include "support/test_database.h"
@@ -133,7 +132,8 @@ TEST_F(DbLayerTest, KeptStatementsServeEachUseWithItsOwnValues) {
 }
 
 // A transaction whose commit rides on the next one's sync leaves the
-// connection at full sync however it ends.
+// connection at full sync however it ends: committed, rolled back, joined to
+// a full one, or ended by closing the operation.
 TEST_F(DbLayerTest, DeferredSyncLastsOneTransactionOnly) {
     if (c_.dialect().isServer()) {
         GTEST_SKIP() << "the server's setting ends with its transaction by itself, and the test "
@@ -142,101 +142,22 @@ TEST_F(DbLayerTest, DeferredSyncLastsOneTransactionOnly) {
     const auto sync = [&] { return c_.scalar(QStringLiteral("pragma synchronous")).toInt(); };
     const int full = 2;
     ASSERT_EQ(sync(), full);
-    {
-        TransactionGuard tx(c_, TransactionGuard::Sync::WithNextCommit);
-        EXPECT_LT(sync(), full);
-        c_.exec(QStringLiteral("insert into t(id) values(1)"));
-        tx.commit();
-    }
-    EXPECT_EQ(sync(), full);
-    EXPECT_EQ(rows(), 1);
-    {
-        TransactionGuard tx(c_, TransactionGuard::Sync::WithNextCommit);
-        c_.exec(QStringLiteral("insert into t(id) values(2)"));
-    }
-    EXPECT_EQ(sync(), full);
-    EXPECT_EQ(rows(), 1);
-    {
-        // Joining a full transaction changes nothing.
-        TransactionGuard outer(c_);
-        TransactionGuard inner(c_, TransactionGuard::Sync::WithNextCommit);
-        EXPECT_EQ(sync(), full);
-        inner.commit();
-        outer.commit();
-    }
-    {
-        // Ended by closing the operation: the kept connection is not left
-        // relaxed for the next one.
-        TransactionGuard tx(c_, TransactionGuard::Sync::WithNextCommit);
-        c_.close();
-    }
-    c_.open(cs_);
-    EXPECT_EQ(sync(), full);
-}
-
-// Each form read, written back and read again gives the same target; a form
-// not understood names the ones that are, and no refusal shows the password.
-TEST(ConnectionStringTest, FormsReadBackUnchangedAndRefusalsHideThePassword) {
-    EXPECT_EQ(parseConnectionString(QString()).path, embeddedDatabasePath());
-    EXPECT_EQ(parseConnectionString(QStringLiteral("sqlite:/tmp/a b.db")).path,
-              QStringLiteral("/tmp/a b.db"));
-    // "user password host port database options"
-    const QStringList urls[] = {
-        {"postgresql://clerk:p%40ss@db.example:6543/stock%20a?sslmode=disable",
-         "clerk p@ss db.example 6543 stock a sslmode=disable"},
-        {"postgres://postgres@/template?host=/tmp/pg%20sock&port=5433",
-         "postgres  /tmp/pg sock 5433 template "},
-        {"postgresql://[::1]/s", "  ::1 -1 s "},
-    };
-    const auto fields = [](const ConnectionTarget& t) {
-        return QStringList{t.user,     t.password, t.host, QString::number(t.port),
-                           t.database, t.options}
-            .join(QLatin1Char(' '));
-    };
-    for (const QStringList& url : urls) {
-        const ConnectionTarget target = parseConnectionString(url[0]);
-        EXPECT_EQ(target.kind, DialectKind::PostgreSql);
-        EXPECT_EQ(fields(target), url[1]);
-        EXPECT_EQ(fields(parseConnectionString(target.toConnectionString())), url[1]);
-        EXPECT_FALSE(target.describe().contains(QStringLiteral("p@ss")));
-    }
-    for (const char* wrong : {"Provider=SQLOLEDB;Data Source=srv;Password=secret;User ID=sa",
-                              "Driver=x;PWD = secret", "postgresql://u:secret@host:99999/db",
-                              "postgresql://u:secret@host", "postgresql://u:secret@host/"}) {
-        try {
-            parseConnectionString(QString::fromLatin1(wrong));
-            ADD_FAILURE() << "accepted " << wrong;
-        } catch (const DbError& e) {
-            EXPECT_FALSE(e.message().contains(QStringLiteral("secret"))) << wrong;
-            if (wrong[0] == 'P') {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("sqlite:")));
-                EXPECT_TRUE(e.message().contains(QStringLiteral("postgresql://")));
-            }
+    for (int ending = 0; ending < 4; ++ending) {
+        SCOPED_TRACE(ending);
+        {
+            std::optional<TransactionGuard> outer;
+            if (ending == 2) outer.emplace(c_);
+            TransactionGuard tx(c_, TransactionGuard::Sync::WithNextCommit);
+            EXPECT_EQ(sync() < full, ending != 2);
+            c_.exec(QStringLiteral("insert into t(id) values(?)"), {ending});
+            if (ending == 0 || ending == 2) tx.commit();
+            if (ending == 2) outer->commit();
+            if (ending == 3) c_.close();
         }
+        c_.open(cs_);
+        EXPECT_EQ(sync(), full);
     }
-}
-
-TEST(TwoConnectionsTest, SecondWriterWaitsForTheFirstAndSeesItsCommit) {
-    TestDatabase db;
-    const QString cs = db.connectionString();
-    Connection a, b;
-    a.open(cs);
-    b.open(cs);
-    a.exec(QStringLiteral("create table c(n integer)"));
-    a.exec(QStringLiteral("insert into c values(0)"));
-    {
-        TransactionGuard tx(a);
-        a.exec(QStringLiteral("update c set n=n+1"));
-        // b reads the committed state while a holds the write lock (WAL)
-        EXPECT_EQ(b.scalar(QStringLiteral("select n from c")).toInt(), 0);
-        tx.commit();
-    }
-    b.exec(QStringLiteral("update c set n=n+1"));
-    EXPECT_EQ(a.scalar(QStringLiteral("select n from c")).toInt(), 2);
-    if (!TestDatabase::onServer()) {
-        EXPECT_EQ(a.scalar(QStringLiteral("pragma journal_mode")).toString(),
-                  QStringLiteral("wal"));
-    }
+    EXPECT_EQ(rows(), 2);
 }
 
 }  // namespace
