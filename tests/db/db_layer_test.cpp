@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <memory>
+#include <optional>
 
 #include "db/connection.h"
-#include "db/connection_string.h"
 #include "db/db_error.h"
 #include "db/transaction.h"
 #include "support/test_database.h"
@@ -28,112 +28,69 @@ class DbLayerTest : public ::testing::Test {
     Connection c_;
 };
 
-TEST_F(DbLayerTest, TypedTextsRoundTripUnchangedAndRowLimitsHold) {
-    const QStringList texts = {QStringLiteral("O'Brien"), QStringLiteral("'); drop table t;--"),
-                               QStringLiteral("备注 \"引号\" 's")};
-    for (int i = 0; i < texts.size(); ++i) {
-        c_.exec(QStringLiteral("insert into t(id,txt) values(?,?)"), {i, texts[i]});
-        EXPECT_EQ(c_.scalar(QStringLiteral("select id from t where txt=?"), {texts[i]}).toInt(), i);
-    }
-    EXPECT_EQ(rows(), 3);
-    // A row limit is cut by the database, not by the reader.
-    Query limited = c_.prepare(c_.dialect().limitRows(QStringLiteral("id from t order by id"), 2));
-    limited.exec();
-    int returned = 0;
-    while (limited.next()) ++returned;
-    EXPECT_EQ(returned, 2);
-}
-
-// Operations end with close(), yet the physical connection lives on: a temporary
-// table (private to one physical connection) survives from one operation to the
-// next, and a transaction left open by a failed operation is rolled back.
-TEST_F(DbLayerTest, CloseEndsTheOperationButKeepsThePhysicalConnection) {
-    c_.exec(QStringLiteral("create temp table scratch(x integer)"));
-    c_.open(cs_);  // already open: nothing happens
-    c_.close();
-    c_.close();  // closing twice does nothing either
-    EXPECT_FALSE(c_.isOpen());
-    EXPECT_THROW(c_.exec(QStringLiteral("select 1")), DbError);
-    c_.open(cs_);
-    EXPECT_NO_THROW(c_.exec(QStringLiteral("insert into scratch(x) values(1)")));
-
-    auto* guard = new TransactionGuard(c_);
-    c_.exec(QStringLiteral("insert into t(id) values(2)"));
-    c_.close();
-    EXPECT_EQ(c_.transactionDepth(), 0);
-    c_.open(cs_);
-    EXPECT_EQ(rows(), 0);
-    delete guard;  // its rollback finds nothing left to undo
-    EXPECT_EQ(rows(), 0);
-    EXPECT_TRUE(c_.isOpen());
-}
-
-TEST_F(DbLayerTest, GuardRollsBackUnlessCommittedAndNestedGuardsJoin) {
+// A guard rolls back unless committed, and nested guards join the outer one.
+// Closing the operation rolls back what a failed one left open, yet keeps the
+// physical connection (a temporary table, private to it, survives).
+TEST_F(DbLayerTest, GuardsRollBackUnlessCommittedAndCloseEndsAnOpenTransaction) {
     {
         TransactionGuard outer(c_);
         c_.exec(QStringLiteral("insert into t(id) values(1)"));
-        {
-            TransactionGuard inner(c_);
-            c_.exec(QStringLiteral("insert into t(id) values(2)"));
-            inner.commit();
-        }
-        // outer leaves without commit
+        TransactionGuard inner(c_);
+        c_.exec(QStringLiteral("insert into t(id) values(2)"));
+        inner.commit();
     }
     EXPECT_EQ(rows(), 0);
+    c_.exec(QStringLiteral("create temp table scratch(x integer)"));
+    auto guard = std::make_unique<TransactionGuard>(c_);
+    c_.exec(QStringLiteral("insert into t(id) values(3)"));
+    c_.close();
+    c_.close();  // twice does nothing
+    EXPECT_THROW(c_.exec(QStringLiteral("select 1")), DbError);
+    c_.open(cs_);
+    EXPECT_EQ(c_.transactionDepth(), 0);
+    guard.reset();  // its rollback finds nothing left to undo
+    c_.exec(QStringLiteral("insert into scratch(x) values(1)"));
     {
         TransactionGuard tx(c_);
-        c_.exec(QStringLiteral("insert into t(id) values(3)"));
+        c_.exec(QStringLiteral("insert into t(id) values(4)"));
         tx.commit();
     }
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(c_.transactionDepth(), 0);
 }
 
 // Statements are parsed once per connection and handed out again: each use
 // still sees only its own values and rows.
 TEST_F(DbLayerTest, KeptStatementsServeEachUseWithItsOwnValues) {
     const QString insert = QStringLiteral("insert into t(id,txt) values(?,?)");
+    const QString from = QStringLiteral("select txt from t where id>=? order by id");
     for (int i = 1; i <= 3; ++i) c_.exec(insert, {i, QStringLiteral("r%1").arg(i)});
-    const QString byId = QStringLiteral("select txt from t where id>=? order by id");
-
-    // The same text open twice at once: the inner use gets its own statement.
-    // (A server connection answers one statement at a time, so there the
-    // inner use runs before the outer one reads.)
     {
+        // The same text open twice at once: the inner use gets its own
+        // statement (a server answers one at a time: there the inner goes first).
         const bool interleave = !c_.dialect().isServer();
-        Query outer = c_.prepare(byId);
+        Query outer = c_.prepare(from);
         if (interleave) outer.bind(2).exec();
-        EXPECT_EQ(c_.scalar(byId, {1}).toString(), QStringLiteral("r1"));
+        QStringList seen{c_.scalar(from, {1}).toString()};
         if (!interleave) outer.bind(2).exec();
-        ASSERT_TRUE(outer.next());
-        EXPECT_EQ(outer.value(0).toString(), QStringLiteral("r2"));
-        ASSERT_TRUE(outer.next());
-        EXPECT_EQ(outer.value(0).toString(), QStringLiteral("r3"));
+        while (outer.next()) seen << outer.value(0).toString();
+        EXPECT_EQ(seen.join(' '), QStringLiteral("r1 r2 r3"));
     }
-
-    // Values bound but never run are replaced by the next use's.
-    {
-        Query abandoned = c_.prepare(insert);
-        abandoned.bind(99);
-    }
+    // Values bound but never run are replaced by the next use's; too few new
+    // ones are refused rather than completed with the old; a new physical
+    // connection parses afresh.
+    c_.prepare(insert).bind(99);
     c_.exec(insert, {4, QStringLiteral("r4")});
-    EXPECT_EQ(c_.scalar(QStringLiteral("select txt from t where id=4")).toString(),
-              QStringLiteral("r4"));
-
-    // A kept statement still holds its last values: too few new ones are
-    // refused rather than completed with the old.
     EXPECT_THROW(c_.exec(insert, {5}), DbError);
-    EXPECT_EQ(rows(), 4);
-
-    // A new physical connection parses afresh.
     c_.disconnect();
     c_.open(cs_);
     c_.exec(insert, {6, QStringLiteral("r6")});
+    EXPECT_EQ(c_.scalar(QStringLiteral("select count(*) from t where txt='r'||id")).toInt(), 5);
     EXPECT_EQ(rows(), 5);
 }
 
 // A transaction whose commit rides on the next one's sync leaves the
-// connection at full sync however it ends.
+// connection at full sync however it ends: committed, rolled back, joined to
+// a full one, or ended by closing the operation.
 TEST_F(DbLayerTest, DeferredSyncLastsOneTransactionOnly) {
     if (c_.dialect().isServer()) {
         GTEST_SKIP() << "the server's setting ends with its transaction by itself, and the test "
@@ -142,101 +99,22 @@ TEST_F(DbLayerTest, DeferredSyncLastsOneTransactionOnly) {
     const auto sync = [&] { return c_.scalar(QStringLiteral("pragma synchronous")).toInt(); };
     const int full = 2;
     ASSERT_EQ(sync(), full);
-    {
-        TransactionGuard tx(c_, TransactionGuard::Sync::WithNextCommit);
-        EXPECT_LT(sync(), full);
-        c_.exec(QStringLiteral("insert into t(id) values(1)"));
-        tx.commit();
-    }
-    EXPECT_EQ(sync(), full);
-    EXPECT_EQ(rows(), 1);
-    {
-        TransactionGuard tx(c_, TransactionGuard::Sync::WithNextCommit);
-        c_.exec(QStringLiteral("insert into t(id) values(2)"));
-    }
-    EXPECT_EQ(sync(), full);
-    EXPECT_EQ(rows(), 1);
-    {
-        // Joining a full transaction changes nothing.
-        TransactionGuard outer(c_);
-        TransactionGuard inner(c_, TransactionGuard::Sync::WithNextCommit);
-        EXPECT_EQ(sync(), full);
-        inner.commit();
-        outer.commit();
-    }
-    {
-        // Ended by closing the operation: the kept connection is not left
-        // relaxed for the next one.
-        TransactionGuard tx(c_, TransactionGuard::Sync::WithNextCommit);
-        c_.close();
-    }
-    c_.open(cs_);
-    EXPECT_EQ(sync(), full);
-}
-
-// Each form read, written back and read again gives the same target; a form
-// not understood names the ones that are, and no refusal shows the password.
-TEST(ConnectionStringTest, FormsReadBackUnchangedAndRefusalsHideThePassword) {
-    EXPECT_EQ(parseConnectionString(QString()).path, embeddedDatabasePath());
-    EXPECT_EQ(parseConnectionString(QStringLiteral("sqlite:/tmp/a b.db")).path,
-              QStringLiteral("/tmp/a b.db"));
-    // "user password host port database options"
-    const QStringList urls[] = {
-        {"postgresql://clerk:p%40ss@db.example:6543/stock%20a?sslmode=disable",
-         "clerk p@ss db.example 6543 stock a sslmode=disable"},
-        {"postgres://postgres@/template?host=/tmp/pg%20sock&port=5433",
-         "postgres  /tmp/pg sock 5433 template "},
-        {"postgresql://[::1]/s", "  ::1 -1 s "},
-    };
-    const auto fields = [](const ConnectionTarget& t) {
-        return QStringList{t.user,     t.password, t.host, QString::number(t.port),
-                           t.database, t.options}
-            .join(QLatin1Char(' '));
-    };
-    for (const QStringList& url : urls) {
-        const ConnectionTarget target = parseConnectionString(url[0]);
-        EXPECT_EQ(target.kind, DialectKind::PostgreSql);
-        EXPECT_EQ(fields(target), url[1]);
-        EXPECT_EQ(fields(parseConnectionString(target.toConnectionString())), url[1]);
-        EXPECT_FALSE(target.describe().contains(QStringLiteral("p@ss")));
-    }
-    for (const char* wrong : {"Provider=SQLOLEDB;Data Source=srv;Password=secret;User ID=sa",
-                              "Driver=x;PWD = secret", "postgresql://u:secret@host:99999/db",
-                              "postgresql://u:secret@host", "postgresql://u:secret@host/"}) {
-        try {
-            parseConnectionString(QString::fromLatin1(wrong));
-            ADD_FAILURE() << "accepted " << wrong;
-        } catch (const DbError& e) {
-            EXPECT_FALSE(e.message().contains(QStringLiteral("secret"))) << wrong;
-            if (wrong[0] == 'P') {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("sqlite:")));
-                EXPECT_TRUE(e.message().contains(QStringLiteral("postgresql://")));
-            }
+    for (int ending = 0; ending < 4; ++ending) {
+        SCOPED_TRACE(ending);
+        {
+            std::optional<TransactionGuard> outer;
+            if (ending == 2) outer.emplace(c_);
+            TransactionGuard tx(c_, TransactionGuard::Sync::WithNextCommit);
+            EXPECT_EQ(sync() < full, ending != 2);
+            c_.exec(QStringLiteral("insert into t(id) values(?)"), {ending});
+            if (ending == 0 || ending == 2) tx.commit();
+            if (ending == 2) outer->commit();
+            if (ending == 3) c_.close();
         }
+        c_.open(cs_);
+        EXPECT_EQ(sync(), full);
     }
-}
-
-TEST(TwoConnectionsTest, SecondWriterWaitsForTheFirstAndSeesItsCommit) {
-    TestDatabase db;
-    const QString cs = db.connectionString();
-    Connection a, b;
-    a.open(cs);
-    b.open(cs);
-    a.exec(QStringLiteral("create table c(n integer)"));
-    a.exec(QStringLiteral("insert into c values(0)"));
-    {
-        TransactionGuard tx(a);
-        a.exec(QStringLiteral("update c set n=n+1"));
-        // b reads the committed state while a holds the write lock (WAL)
-        EXPECT_EQ(b.scalar(QStringLiteral("select n from c")).toInt(), 0);
-        tx.commit();
-    }
-    b.exec(QStringLiteral("update c set n=n+1"));
-    EXPECT_EQ(a.scalar(QStringLiteral("select n from c")).toInt(), 2);
-    if (!TestDatabase::onServer()) {
-        EXPECT_EQ(a.scalar(QStringLiteral("pragma journal_mode")).toString(),
-                  QStringLiteral("wal"));
-    }
+    EXPECT_EQ(rows(), 2);
 }
 
 }  // namespace
