@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "db/connection.h"
+#include "db/connection_string.h"
 #include "db/db_error.h"
 #include "db/transaction.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 using namespace otherin::db;
@@ -115,6 +118,63 @@ TEST_F(DbLayerTest, DeferredSyncLastsOneTransactionOnly) {
         EXPECT_EQ(sync(), full);
     }
     EXPECT_EQ(rows(), 2);
+}
+
+// A reader is not blocked by a writer holding the write lock and reads the
+// last committed state; a reading statement left open does not block the
+// writer's commit either (on SQLite: the file is in write-ahead-log mode).
+TEST_F(DbLayerTest, ReaderAndWriterDoNotBlockEachOther) {
+    Connection reader;
+    reader.open(cs_);
+    c_.exec(QStringLiteral("insert into t(id,txt) values(1,'old'),(2,'old')"));
+    const QString read = QStringLiteral("select min(txt)||max(txt) from t");
+    {
+        Query reading = reader.prepare(QStringLiteral("select txt from t order by id"));
+        reading.exec();
+        TransactionGuard tx(c_);
+        c_.exec(QStringLiteral("update t set txt='new'"));
+        EXPECT_EQ(reader.scalar(read).toString(), QStringLiteral("oldold"));
+        tx.commit();
+    }
+    EXPECT_EQ(reader.scalar(read).toString(), QStringLiteral("newnew"));
+}
+
+// Each URL form reads back unchanged through toConnectionString(); no refusal
+// shows the password in any form, and a form not understood names the accepted ones.
+TEST(ConnectionStringTest, UrlFormsReadBackUnchangedAndRefusalsHideThePassword) {
+    // "user password host port database options"
+    const std::pair<const char*, const char*> urls[] = {
+        {"postgresql://clerk:p%40ss@db.example:6543/stock%20a?sslmode=disable",
+         "clerk p@ss db.example 6543 stock a sslmode=disable"},
+        {"postgres://postgres@/template?host=/tmp/pg%20sock&port=5433",
+         "postgres  /tmp/pg sock 5433 template "},
+        {"postgresql://[::1]/s", "  ::1 -1 s "},
+    };
+    const auto fields = [](const ConnectionTarget& t) {
+        return QStringList{t.user,     t.password, t.host, QString::number(t.port),
+                           t.database, t.options}
+            .join(QLatin1Char(' '));
+    };
+    for (const auto& [url, expected] : urls) {
+        const ConnectionTarget target = parseConnectionString(QString::fromLatin1(url));
+        EXPECT_EQ(fields(target), expected);
+        EXPECT_EQ(fields(parseConnectionString(target.toConnectionString())), expected);
+    }
+    for (const char* wrong : {"postgresql://u:secret@host:99999/db", "postgresql://u:secret@host",
+                              "Provider=SQLOLEDB;Data Source=srv;Password=secret;User ID=sa",
+                              "Driver=x;PWD = secret"}) {
+        try {
+            parseConnectionString(QString::fromLatin1(wrong));
+            ADD_FAILURE() << "accepted " << wrong;
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.message().contains(QStringLiteral("secret"))) << wrong;
+            if (wrong[0] != 'p') {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("sqlite:")) &&
+                            e.message().contains(QStringLiteral("postgresql://")))
+                    << e.message().toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace
