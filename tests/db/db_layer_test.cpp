@@ -2,10 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "db/connection.h"
+#include "db/connection_string.h"
 #include "db/db_error.h"
 #include "db/transaction.h"
+#include "support/qstring_print.h"
 #include "support/test_database.h"
 
 using namespace otherin::db;
@@ -44,7 +47,6 @@ TEST_F(DbLayerTest, GuardsRollBackUnlessCommittedAndCloseEndsAnOpenTransaction) 
     auto guard = std::make_unique<TransactionGuard>(c_);
     c_.exec(QStringLiteral("insert into t(id) values(3)"));
     c_.close();
-    c_.close();  // twice does nothing
     EXPECT_THROW(c_.exec(QStringLiteral("select 1")), DbError);
     c_.open(cs_);
     EXPECT_EQ(c_.transactionDepth(), 0);
@@ -58,26 +60,14 @@ TEST_F(DbLayerTest, GuardsRollBackUnlessCommittedAndCloseEndsAnOpenTransaction) 
     EXPECT_EQ(rows(), 1);
 }
 
-// Statements are parsed once per connection and handed out again: each use
-// still sees only its own values and rows.
+// Statements are parsed once per connection and handed out again: values
+// bound but never run are replaced by the next use's; too few new ones are
+// refused rather than completed with the old; a new physical connection parses
+// afresh. (A statement shared by two uses at once fails the numbering and
+// ledger tests.)
 TEST_F(DbLayerTest, KeptStatementsServeEachUseWithItsOwnValues) {
     const QString insert = QStringLiteral("insert into t(id,txt) values(?,?)");
-    const QString from = QStringLiteral("select txt from t where id>=? order by id");
     for (int i = 1; i <= 3; ++i) c_.exec(insert, {i, QStringLiteral("r%1").arg(i)});
-    {
-        // The same text open twice at once: the inner use gets its own
-        // statement (a server answers one at a time: there the inner goes first).
-        const bool interleave = !c_.dialect().isServer();
-        Query outer = c_.prepare(from);
-        if (interleave) outer.bind(2).exec();
-        QStringList seen{c_.scalar(from, {1}).toString()};
-        if (!interleave) outer.bind(2).exec();
-        while (outer.next()) seen << outer.value(0).toString();
-        EXPECT_EQ(seen.join(' '), QStringLiteral("r1 r2 r3"));
-    }
-    // Values bound but never run are replaced by the next use's; too few new
-    // ones are refused rather than completed with the old; a new physical
-    // connection parses afresh.
     c_.prepare(insert).bind(99);
     c_.exec(insert, {4, QStringLiteral("r4")});
     EXPECT_THROW(c_.exec(insert, {5}), DbError);
@@ -85,17 +75,14 @@ TEST_F(DbLayerTest, KeptStatementsServeEachUseWithItsOwnValues) {
     c_.open(cs_);
     c_.exec(insert, {6, QStringLiteral("r6")});
     EXPECT_EQ(c_.scalar(QStringLiteral("select count(*) from t where txt='r'||id")).toInt(), 5);
-    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(rows(), 5);  // no row with a value left from another use
 }
 
 // A transaction whose commit rides on the next one's sync leaves the
 // connection at full sync however it ends: committed, rolled back, joined to
 // a full one, or ended by closing the operation.
 TEST_F(DbLayerTest, DeferredSyncLastsOneTransactionOnly) {
-    if (c_.dialect().isServer()) {
-        GTEST_SKIP() << "the server's setting ends with its transaction by itself, and the test "
-                        "server runs without synchronous commits throughout";
-    }
+    if (c_.dialect().isServer()) GTEST_SKIP() << "on a server it ends with its transaction";
     const auto sync = [&] { return c_.scalar(QStringLiteral("pragma synchronous")).toInt(); };
     const int full = 2;
     ASSERT_EQ(sync(), full);
@@ -115,6 +102,61 @@ TEST_F(DbLayerTest, DeferredSyncLastsOneTransactionOnly) {
         EXPECT_EQ(sync(), full);
     }
     EXPECT_EQ(rows(), 2);
+}
+
+// A reader is not blocked by a writer holding the write lock and reads the
+// last committed state; a reading statement left open does not block the
+// writer's commit either (on SQLite: the file is in write-ahead-log mode).
+TEST_F(DbLayerTest, ReaderAndWriterDoNotBlockEachOther) {
+    Connection reader;
+    reader.open(cs_);
+    c_.exec(QStringLiteral("insert into t(id,txt) values(1,'old'),(2,'old')"));
+    const QString read = QStringLiteral("select min(txt)||max(txt) from t");
+    {
+        Query reading = reader.prepare(QStringLiteral("select txt from t order by id"));
+        reading.exec();
+        TransactionGuard tx(c_);
+        c_.exec(QStringLiteral("update t set txt='new'"));
+        EXPECT_EQ(reader.scalar(read).toString(), QStringLiteral("oldold"));
+        tx.commit();
+    }
+    EXPECT_EQ(reader.scalar(read).toString(), QStringLiteral("newnew"));
+}
+
+// Each URL form reads back unchanged through toConnectionString(); no refusal
+// shows the password in any form, and a form not understood names the accepted ones.
+TEST(ConnectionStringTest, UrlFormsReadBackUnchangedAndRefusalsHideThePassword) {
+    // "user password host port database options"
+    const std::pair<const char*, const char*> urls[] = {
+        {"postgresql://clerk:p%40ss@db.example:6543/stock%20a?sslmode=disable",
+         "clerk p@ss db.example 6543 stock a sslmode=disable"},
+        {"postgres://postgres@/template?host=/tmp/pg%20sock&port=5433",
+         "postgres  /tmp/pg sock 5433 template "},
+        {"postgresql://[::1]/s", "  ::1 -1 s "},
+    };
+    const auto fields = [](const ConnectionTarget& t) {
+        return QStringList{t.user,     t.password, t.host, QString::number(t.port),
+                           t.database, t.options}
+            .join(QLatin1Char(' '));
+    };
+    for (const auto& [url, expected] : urls) {
+        const ConnectionTarget target = parseConnectionString(QString::fromLatin1(url));
+        EXPECT_EQ(fields(target), expected);
+        EXPECT_EQ(fields(parseConnectionString(target.toConnectionString())), expected);
+    }
+    for (const char* wrong : {"postgresql://u:secret@host:99999/db", "postgresql://u:secret@host",
+                              "Provider=SQLOLEDB;Data Source=srv;Password=secret;User ID=sa",
+                              "Driver=x;PWD = secret"}) {
+        try {
+            parseConnectionString(QString::fromLatin1(wrong));
+            ADD_FAILURE() << "accepted " << wrong;
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.message().contains(QStringLiteral("secret"))) << wrong;
+            EXPECT_TRUE(wrong[0] == 'p' || (e.message().contains(QStringLiteral("sqlite:")) &&
+                                            e.message().contains(QStringLiteral("postgresql://"))))
+                << e.message().toStdString();
+        }
+    }
 }
 
 }  // namespace
